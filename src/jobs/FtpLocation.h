@@ -47,6 +47,10 @@ inline constexpr uint32_t kFlagPassive = 0x08000000;
 [[nodiscard]] std::optional<WideString> DisplayForm(WideView text, bool isStored);
 // The location behind a stored form, when it deciphers into six fields.
 [[nodiscard]] std::optional<FtpLocation> ReadLocation(WideView storedForm);
+// What an address typed as "ftp://user:password@server:port/directory" names (every part but the server
+// optional; the directory keeps its leading "/"): the fields it gives, the others empty. Nothing unless
+// it starts with "ftp://" in any case.
+[[nodiscard]] std::optional<FtpLocation> ParseFtpAddress(WideView address);
 
 enum class LocationKind { kLocal, kFtp };
 // FTP when the text starts with "ftp://" in any case.
